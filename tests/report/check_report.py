@@ -211,7 +211,8 @@ class ReportTest(unittest.TestCase):
                          [p["code"] for p in redacted["problems"]])
 
     def test_no_password(self):
-        change = ("w.browser.HomePage = 'https://jane:geheim@start.example/?token=geheim#x';"
+        change = ("w.browser.HomePage = 'https://jane:ge;heim:geheim@start.example/?a=1;token=geheim';"
+                  "w.browser.AutoConfigurationScript = 'http://wpad.example/#geheim';"
                   "w.browser.HttpProxyServer = 'jane:geheim@proxy.example:80'")
         for arguments in (["/json"], []):
             result = self.run_report("troubled", *arguments, change=change)
@@ -226,7 +227,7 @@ class ReportTest(unittest.TestCase):
         shown = self.browser.evaluate("document.body.textContent")
         for path, text in texts:
             with self.subTest(path):
-                address = re.sub(r"\?[^ ;]*", "?...", expected)
+                address = re.sub(r"#.*", "#...", expected)
                 self.assertTrue(expected in text or address in text)
                 if not re.search("/(system/code|processor/family|lease/server)$", path):  # not on the page
                     self.assertIn(re.sub(r"\s", " ", UNSHOWN.sub("\ufffd", text)), re.sub(r"\s", " ", shown))
